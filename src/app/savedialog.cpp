@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/savedialog.h"
 
+#include "platform/dialogs.h"
+#include "platform/filesearch.h"
 #include "platform/pathnames.h"
 
 #include <QFileDialog>
@@ -54,8 +56,8 @@ public:
         setAcceptMode(QFileDialog::AcceptSave);
         setOption(QFileDialog::DontUseNativeDialog);
         setOption(QFileDialog::HideNameFilterDetails);
-        // An existing file is replaced without a question, as the list has always been saved:
-        // the name the user sees is the name written to.
+        // An existing list is replaced without a question, as the list has always been saved:
+        // the name the user sees is the name written to. Any other file is asked for in accept.
         setOption(QFileDialog::DontConfirmOverwrite);
         setNameFilters(QStringList(kFilters.begin(), kFilters.end()));
         selectNameFilter(kFilters[0]);
@@ -70,13 +72,25 @@ public:
         QLineEdit* name = nameField();
         if (files.size() == 1 && name) {
             const QString wanted = NameForForm(files.first(), form());
+            const std::optional<uint32_t> existing = platform::FileAttributes(wanted);
             if (wanted != files.first()) {
                 // Only the extension changes, so the folder stays and the name shows it.
                 name->setText(wanted.mid(wanted.lastIndexOf(QLatin1Char('/')) + 1));
                 // A file of the form's name is replaced only once the user has seen it named.
-                if (platform::FileAttributes(wanted))
+                if (existing)
                     return;
             }
+            // Under ALL(*.*) every file is listed, documents too: one picked by a slip of the
+            // mouse would be lost to the list.
+            if (existing && !(*existing & platform::faDirectory) &&
+                !IsListExtension(Suffix(wanted)) &&
+                platform::ShowMessageBox(
+                    {windowTitle(),
+                     QStringLiteral("%1 は既にあります。\n一覧で置き換えますか？")
+                         .arg(wanted.mid(wanted.lastIndexOf(QLatin1Char('/')) + 1)),
+                     QMessageBox::Yes | QMessageBox::No, QMessageBox::Warning, false, this,
+                     QMessageBox::No}) != QMessageBox::Yes)
+                return;
         }
         QFileDialog::accept();
     }

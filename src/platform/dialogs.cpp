@@ -22,6 +22,8 @@ QMessageBox::StandardButton RealMessageBox(const MessageBoxRequest& request) {
     // Every text is the program's words with names and paths in them; Qt would take one whose
     // first line holds a tag ("<h1>x.pdf") for HTML, and hide or restyle the name.
     box.setTextFormat(Qt::PlainText);
+    if (request.defaultButton != QMessageBox::NoButton)
+        box.setDefaultButton(request.defaultButton);
     if (!request.owner)
         box.setWindowModality(Qt::ApplicationModal);
     if (request.foreground)

@@ -18,6 +18,7 @@ struct MessageBoxRequest {
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool foreground = false;  // bring the box to the front (MB_SETFOREGROUND)
     QWidget* owner = nullptr; // none: an application-modal box of its own
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton; // none: the box's choice
 };
 
 // Shows the box modally and returns the button pressed (the default button when closed).

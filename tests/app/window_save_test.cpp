@@ -337,4 +337,40 @@ TEST_F(SaveDialogTest, NoFileIsReplacedBeforeItsNameIsShown) {
     EXPECT_EQ(chosen->path, At("work/old.csv"));
 }
 
+// Under ALL(*.*) the dialog lists every file: one that is no list is replaced only when the
+// user says so in a box, whose default answer keeps it.
+TEST_F(SaveDialogTest, AFileThatIsNoListIsReplacedOnlyWhenTheUserSaysSo) {
+    File("work/doc.pdf", "%PDF-1.4 a document\n");
+    File("work/old.txt", "an old list\n");
+    const struct {
+        const char* typed;
+        QMessageBox::StandardButton answer;
+        bool asked, chosen;
+    } cases[] = {
+        {"doc.pdf", QMessageBox::No, true, false},
+        {"doc.pdf", QMessageBox::Yes, true, true},
+        {"old.txt", QMessageBox::No, false, true},
+        {"new.pdf", QMessageBox::No, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        boxes.clear();
+        boxAnswer = c.answer;
+        const auto chosen = Run(At("work/pagewick.txt"), [&](QComboBox* forms, QLineEdit* name) {
+            PickForm(forms, 1);
+            Type(name, c.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        ASSERT_EQ(boxes.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_TRUE(boxes[0].text.startsWith(c.typed)) << boxes[0].text.toStdString();
+            EXPECT_EQ(boxes[0].defaultButton, QMessageBox::No);
+        }
+        EXPECT_EQ(chosen.has_value(), c.chosen);
+        if (chosen) {
+            EXPECT_EQ(chosen->path, At(QString("work/") + c.typed));
+        }
+    }
+}
+
 } // namespace

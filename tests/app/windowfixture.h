@@ -429,6 +429,7 @@ protected:
     QString previousFolder;
     std::vector<platform::Volume> volumes;
     std::vector<platform::MessageBoxRequest> boxes;
+    QMessageBox::StandardButton boxAnswer = QMessageBox::Ok; // what every box answers
     std::vector<Started> started;
     int startError = 0; // what the fake start answers
     bool kana = false;
@@ -446,7 +447,7 @@ protected:
     platform::ScopedHook<platform::MessageBoxHandler> boxHook{
         platform::SetMessageBoxHandler, [this](const platform::MessageBoxRequest& request) {
             boxes.push_back(request);
-            return QMessageBox::Ok;
+            return boxAnswer;
         }};
     platform::ScopedHook<platform::KeyStateSource> kanaHook{platform::SetKanaLockSource,
                                                             [this] { return kana; }};
