@@ -23,6 +23,8 @@ constexpr double kSameSizeMm = 1;
 constexpr int kMaxNameTreeDepth = 32;
 // The linearization dictionary is the first object, within the first kilobyte.
 constexpr int64_t kLinearizationWindow = 1024;
+// Values a walk down a name tree holds for the levels above the node it reads.
+constexpr int64_t kMaxHeldValues = int64_t(1) << 16;
 
 struct Box {
     double x0, y0, x1, y1;
@@ -80,16 +82,21 @@ public:
         }
         if (const PdfObject* kids = dict.Get("Kids")) {
             const PdfObject list = store_.Resolve(*kids);
-            if (list.IsArray())
+            // The node and its kids are held while each kid is counted: past kMaxHeldValues
+            // for all the levels together the deeper ones are passed over, as a tree 32 deep
+            // whose nodes each hold 2^18 values would otherwise take gigabytes.
+            const int64_t holds = ValuesIn(dict, kMaxHeldValues) + ValuesIn(list, kMaxHeldValues);
+            if (list.IsArray() && (held_ += holds) <= kMaxHeldValues)
                 for (const PdfObject& kid : list.items)
                     count += Count(kid, depth + 1);
+            held_ -= holds;
         }
         return count;
     }
 
 private:
     ObjectStore& store_;
-    int64_t nodes_ = 0;
+    int64_t nodes_ = 0, held_ = 0;
     std::unordered_set<int64_t> seen_; // nodes counted, against kids that lead back up
 };
 

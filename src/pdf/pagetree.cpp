@@ -75,14 +75,27 @@ namespace {
 
 // Real trees are a handful of levels deep; a deeper one is damaged or made to exhaust.
 constexpr size_t kMaxPageTreeDepth = 64;
+// Values of the kids written in place (damaged trees) that the levels hold together; kids past
+// it are passed over. Kids that are references are held as their numbers.
+constexpr int64_t kMaxInlineKidValues = int64_t(1) << 16;
+
+// A node's box or rotation as its pages may take it: a value no page could use (a box of more
+// than four numbers) is held as an empty array, so that a level holds a few values at most.
+PdfObject Inheritable(const PdfObject& value) {
+    if (value.items.size() <= 4 && value.entries.empty())
+        return value;
+    PdfObject unusable;
+    unusable.kind = PdfObject::Kind::Array;
+    return unusable;
+}
 
 void Inherit(const PdfObject& node, InheritedAttributes& attributes) {
     if (const PdfObject* v = node.Get("MediaBox"))
-        attributes.mediaBox = *v;
+        attributes.mediaBox = Inheritable(*v);
     if (const PdfObject* v = node.Get("CropBox"))
-        attributes.cropBox = *v;
+        attributes.cropBox = Inheritable(*v);
     if (const PdfObject* v = node.Get("Rotate"))
-        attributes.rotate = *v;
+        attributes.rotate = Inheritable(*v);
 }
 
 } // namespace
@@ -90,14 +103,17 @@ void Inherit(const PdfObject& node, InheritedAttributes& attributes) {
 void VisitPages(ObjectStore& store, const PdfObject& pages, ReadBudget& budget, int64_t maxPages,
                 const PageVisitor& visit) {
     // One frame a level: the node's kids, the next one to visit and what the level passes on.
+    // A kid is held as its object number, or as -1 - i for inlineKids[i]: every level of a
+    // tree 64 deep may list 2^18 kids, which as objects would take gigabytes.
     struct Frame {
-        std::vector<PdfObject> kids;
+        std::vector<int64_t> kids;
+        std::vector<PdfObject> inlineKids;
         size_t next = 0;
         InheritedAttributes attributes;
     };
     std::unordered_set<int64_t> seen; // nodes visited, against trees whose kids lead back up
     std::vector<Frame> frames;
-    int64_t visited = 0;
+    int64_t visited = 0, inlineValues = 0;
     // Visits node (the value a /Kids entry or /Pages holds); false once the walk is to stop.
     auto enter = [&](const PdfObject& value, const InheritedAttributes& above) {
         if (value.IsReference() && !seen.insert(value.integer).second)
@@ -109,10 +125,25 @@ void VisitPages(ObjectStore& store, const PdfObject& pages, ReadBudget& budget, 
         const PdfObject* kids = node.Get("Kids");
         const PdfObject* type = node.Get("Type");
         if (kids && !(type && type->IsName("Page"))) {
-            const PdfObject list = store.Resolve(*kids);
+            PdfObject list = store.Resolve(*kids);
             if (list.IsArray() && frames.size() < kMaxPageTreeDepth) {
-                frames.push_back({list.items, 0, above});
-                Inherit(node, frames.back().attributes);
+                // Every kid held counts as a node, so that the levels together hold at most
+                // the budget's nodes.
+                budget.SpendPageTreeNodes(int64_t(list.items.size()));
+                Frame frame{{}, {}, 0, above};
+                Inherit(node, frame.attributes);
+                frame.kids.reserve(list.items.size());
+                for (PdfObject& kid : list.items) {
+                    if (kid.IsReference()) {
+                        frame.kids.push_back(kid.integer);
+                    } else if (kid.IsDictionary() &&
+                               (inlineValues += ValuesIn(kid, kMaxInlineKidValues)) <=
+                                   kMaxInlineKidValues) {
+                        frame.kids.push_back(-1 - int64_t(frame.inlineKids.size()));
+                        frame.inlineKids.push_back(std::move(kid));
+                    }
+                }
+                frames.push_back(std::move(frame));
             }
             return true;
         }
@@ -126,9 +157,16 @@ void VisitPages(ObjectStore& store, const PdfObject& pages, ReadBudget& budget, 
             frames.pop_back();
             continue;
         }
-        // enter copies what it keeps of these before a new frame can move them.
-        const PdfObject kid = std::move(top.kids[top.next++]);
-        if (!enter(kid, top.attributes))
+        // enter copies what it keeps of the attributes before a new frame can move them.
+        const int64_t kid = top.kids[top.next++];
+        PdfObject value;
+        if (kid >= 0) {
+            value.kind = PdfObject::Kind::Reference;
+            value.integer = kid;
+        } else {
+            value = std::move(top.inlineKids[size_t(-1 - kid)]);
+        }
+        if (!enter(value, top.attributes))
             return;
     }
 }

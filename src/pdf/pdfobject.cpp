@@ -626,3 +626,14 @@ size_t StreamDataStart(std::string_view text, size_t pos) {
         ++pos;
     return pos;
 }
+
+int64_t ValuesIn(const PdfObject& o, int64_t limit) {
+    int64_t n = 1;
+    for (const PdfObject& item : o.items)
+        if ((n += ValuesIn(item, limit - n)) >= limit)
+            return n;
+    for (const PdfEntry& entry : o.entries)
+        if ((n += ValuesIn(entry.value, limit - n)) >= limit)
+            return n;
+    return n;
+}

@@ -60,6 +60,10 @@ constexpr int kMaxObjectDepth = 64;
 // far beyond real files); more raise EReadError(OverBudget).
 constexpr size_t kMaxObjectValues = size_t(1) << 18;
 
+// The values o holds, itself included, counted until limit is reached (what a walk that keeps
+// objects across the levels of a tree holds).
+int64_t ValuesIn(const PdfObject& o, int64_t limit);
+
 // The keys (without their slash) a dictionary is read for; empty for all of them.
 using KeySet = std::span<const std::string_view>;
 

@@ -14,6 +14,8 @@ namespace {
 
 // Fields nest a few levels; deeper trees are damaged or made to exhaust.
 constexpr int kMaxFieldDepth = 32;
+// Values the walk holds for the levels above the fields it reads.
+constexpr int64_t kMaxHeldValues = int64_t(1) << 16;
 
 std::string NameOf(const PdfObject* value) {
     return value && value->kind == PdfObject::Kind::Name ? value->text : std::string();
@@ -42,6 +44,7 @@ public:
         const PdfObject list = store_.Resolve(fields);
         if (!list.IsArray() || depth > kMaxFieldDepth)
             return;
+        int64_t listValues = -1; // counted once a field has kids
         for (const PdfObject& item : list.items) {
             if (++visited_ > kMaxFormFields)
                 return;
@@ -59,8 +62,17 @@ public:
                         facts_.javaScript = facts_.javaScript || RunsJavaScript(store_, *action);
             if (const PdfObject* value = field.Get("V"); value && type == "Sig")
                 Signature(*value);
-            if (const PdfObject* kids = field.Get("Kids"))
-                Walk(*kids, type, depth + 1);
+            if (const PdfObject* kids = field.Get("Kids")) {
+                // The list and the field are held while the kids are walked: past
+                // kMaxHeldValues for all the levels together the deeper ones are passed over,
+                // as fields 32 deep that each hold 2^18 values would otherwise take gigabytes.
+                if (listValues < 0)
+                    listValues = ValuesIn(list, kMaxHeldValues);
+                const int64_t holds = listValues + ValuesIn(field, kMaxHeldValues);
+                if ((held_ += holds) <= kMaxHeldValues)
+                    Walk(*kids, type, depth + 1);
+                held_ -= holds;
+            }
         }
     }
 
@@ -87,7 +99,7 @@ private:
     ObjectStore& store_;
     ObjectStore* rawStore_;
     const ByteSource& source_;
-    int64_t visited_ = 0;
+    int64_t visited_ = 0, held_ = 0;
     std::unordered_set<int64_t> seen_; // fields visited, against kids that lead back up
     FormFacts facts_;
 };

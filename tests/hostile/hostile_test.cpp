@@ -80,10 +80,10 @@ Result Deserialise(const std::string& text) {
     return r;
 }
 
-Result ReadHere(const std::string& path, const std::string& password) {
+Result ReadHere(const std::string& path, const std::string& password, bool features) {
     Result r;
     try {
-        const DocumentInfo info = ReadPdfInfo(path, {password});
+        const DocumentInfo info = ReadPdfInfo(path, {password, false, features});
         r.outcome = "record";
         r.version = info.pdfVersion;
         r.title = info.title;
@@ -101,8 +101,9 @@ Result ReadHere(const std::string& path, const std::string& password) {
 }
 
 // Reads path in a child held to the budget; prints its processor time and peak memory.
-// uid, when not 0, is the user the child reads as.
-Result Read(const std::string& path, const std::string& password = "", uid_t uid = 0) {
+// uid, when not 0, is the user the child reads as; features reads the document's features too.
+Result Read(const std::string& path, const std::string& password = "", uid_t uid = 0,
+            bool features = false) {
     int pipeEnds[2];
     if (::pipe(pipeEnds) != 0)
         return {"no pipe"};
@@ -117,7 +118,7 @@ Result Read(const std::string& path, const std::string& password = "", uid_t uid
             const rlimit space{kAddressSpace, kAddressSpace};
             ::setrlimit(RLIMIT_AS, &space);
         }
-        const std::string text = Serialise(ReadHere(path, password));
+        const std::string text = Serialise(ReadHere(path, password, features));
         const bool written = ::write(pipeEnds[1], text.data(), text.size()) == ssize_t(text.size());
         ::_exit(written ? 0 : 1);
     }
@@ -375,7 +376,32 @@ struct HostileCase {
     std::function<std::string(const TempDir&)> make; // writes the input, returns its path
     const char* outcome;                             // "record" or the failure's kind
     std::function<void(const Result&)> check;        // for a record, when there is more to say
+    bool features = false;                           // the document's features read too
 };
+
+// A tree of 16 levels whose nodes all name one array of 2^18 kids (16 nodes, and then
+// numbers) as their /Kids: the pages (entry empty), or the tree the catalog's entry names (the
+// fields of the form, the embedded files' name tree). Held once a level, as the array parsed anew,
+// it would take 16 × 29 MiB.
+std::string OneLongKidsArrayAtEveryLevel(const TempDir& dir, const std::string& entry) {
+    FileWriter file(dir.File("levels.pdf"));
+    file << "%PDF-1.7\n";
+    file.Object(1, entry.empty() ? "<< /Type /Catalog /Pages 10 0 R >>"
+                                 : "<< /Type /Catalog /Pages 2 0 R " + entry + " >>");
+    file.Object(2, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>");
+    file.Object(4, "<< /Type /Page /Parent 2 0 R >>");
+    constexpr int kLevels = 16;
+    std::string kids = "[";
+    for (int i = 0; i < kLevels; ++i)
+        kids += std::to_string(10 + i) + " 0 R ";
+    for (int i = kLevels; i < (1 << 18) - 1; ++i)
+        kids += " 0";
+    file.Object(3, kids + "]");
+    for (int i = 0; i < kLevels; ++i)
+        file.Object(10 + i, entry.empty() ? "<< /Type /Pages /Kids 3 0 R /Count 1 >>"
+                                          : "<< /Kids 3 0 R >>");
+    return file.Finish("<< /Root 1 0 R >>");
+}
 
 void TitleRead(const Result& r) {
     EXPECT_EQ(r.title, "Report");
@@ -853,6 +879,19 @@ const HostileCase kCases[] = {
          EXPECT_EQ(r.title, std::string(100000, 'a'));
          EXPECT_EQ(r.pages, 2);
      }},
+    {"OneLongKidsArrayAtEveryPageTreeLevel",
+     [](const TempDir& d) { return OneLongKidsArrayAtEveryLevel(d, ""); }, "over-budget", nullptr,
+     true},
+    {"OneLongKidsArrayAtEveryFieldLevel",
+     [](const TempDir& d) {
+         return OneLongKidsArrayAtEveryLevel(d, "/AcroForm << /Fields 3 0 R >>");
+     },
+     "record", [](const Result& r) { EXPECT_EQ(r.pages, 1); }, true},
+    {"OneLongKidsArrayAtEveryNameTreeLevel",
+     [](const TempDir& d) {
+         return OneLongKidsArrayAtEveryLevel(d, "/Names << /EmbeddedFiles 10 0 R >>");
+     },
+     "record", [](const Result& r) { EXPECT_EQ(r.pages, 1); }, true},
     {"ZipBombObjectStream",
      [](const TempDir& d) {
          // An object stream that inflates to 70 MiB of blanks: the output stops at its bound.
@@ -996,7 +1035,7 @@ TEST_P(Hostile, GivesARecordOrOneNamedFailureWithinTheBudget) {
     const HostileCase& c = GetParam();
     TempDir dir;
     const std::string path = c.make(dir);
-    const Result r = Read(path);
+    const Result r = Read(path, "", 0, c.features);
     ASSERT_EQ(r.outcome, c.outcome);
     if (c.check)
         c.check(r);
