@@ -9,12 +9,32 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <set>
 
 namespace {
+
+// The trailer's entries that the reader uses, the newest section's first. Only they are kept
+// from each section: a chain of sections whose trailers each bring keys of their own would
+// otherwise be merged in time that grows with the square of the file.
+constexpr std::string_view kTrailerKeys[] = {"Encrypt", "ID", "Info", "Root", "Size"};
+
+void KeepTrailerKeys(PdfObject& trailer) {
+    // In any case, as PdfObject::Get finds them.
+    const auto used = [](std::string_view key) {
+        return std::any_of(
+            std::begin(kTrailerKeys), std::end(kTrailerKeys), [key](std::string_view k) {
+                return k.size() == key.size() &&
+                       std::equal(k.begin(), k.end(), key.begin(), [](char a, char b) {
+                           return std::tolower(uint8_t(a)) == std::tolower(uint8_t(b));
+                       });
+            });
+    };
+    std::erase_if(trailer.entries, [&](const PdfEntry& e) { return !used(e.key); });
+}
 
 // The startxref line sits within the last few bytes of every real file; a file with junk
 // appended is looked at this far back.
@@ -190,6 +210,7 @@ public:
                 Damaged("/Prev が読んだ相互参照に戻っています");
             PdfObject trailer = Section(offset, visited);
             offset = IntegerOr(trailer.Get("Prev"), -1);
+            KeepTrailerKeys(trailer);
             trailer_.AddMissing(std::move(trailer));
             if (offset < 0)
                 break;

@@ -838,6 +838,21 @@ const HostileCase kCases[] = {
          EXPECT_EQ(r.title, "Update 2999");
          EXPECT_EQ(r.pages, 5);
      }},
+    {"ThousandSectionsWhoseTrailersEachAddAThousandKeys",
+     [](const TempDir& d) {
+         PdfBuilder pdf;
+         pdf.Object(1, "<< /Type /Catalog /Pages 3 0 R >>").Object(2, kInfo);
+         pdf.Object(3, "<< /Type /Pages /Count 5 >>");
+         pdf.FullSection("/Size 4 /Root 1 0 R /Info 2 0 R");
+         for (int i = 0; i < 1000; ++i) {
+             std::string keys;
+             for (int k = 0; k < 1000; ++k)
+                 keys += " /K" + std::to_string(i) + "_" + std::to_string(k) + " 0";
+             pdf.Object(4, "<< >>").UpdateSection("/Size 5 /Root 1 0 R /Info 2 0 R" + keys);
+         }
+         return pdf.WriteTo(d.File("keys.pdf"));
+     },
+     "record", TitleRead},
     {"FiftyThousandTinySections",
      [](const TempDir& d) {
          // Each section holds one free entry and names the one before it.
