@@ -53,7 +53,9 @@ std::optional<Box> BoxOf(ObjectStore& store, const PdfObject& value) {
     }
     const Box box{std::min(v[0], v[2]), std::min(v[1], v[3]), std::max(v[0], v[2]),
                   std::max(v[1], v[3])};
-    if (box.x1 - box.x0 <= 0 || box.y1 - box.y0 <= 0)
+    // Numbers of 300 digits are finite, the extent between two of them need not be.
+    if (!(box.x1 - box.x0 > 0 && box.y1 - box.y0 > 0 && std::isfinite(box.x1 - box.x0) &&
+          std::isfinite(box.y1 - box.y0)))
         return std::nullopt;
     return box;
 }
@@ -257,7 +259,9 @@ PageBox DisplayedPageBox(ObjectStore& store, const PdfObject& page,
     }
     double unit = 1;
     if (const PdfObject* u = page.Get("UserUnit"))
-        if (const std::optional<double> n = Number(store, *u); n && *n > 0)
+        if (const std::optional<double> n = Number(store, *u);
+            n && *n > 0 && std::isfinite((box.x1 - box.x0) * *n) &&
+            std::isfinite((box.y1 - box.y0) * *n))
             unit = *n;
     PageBox result;
     result.widthMm = (box.x1 - box.x0) * unit * kMmPerPoint;

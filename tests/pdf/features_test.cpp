@@ -161,7 +161,7 @@ TEST(PaperName, NamesSizesWithinTwoMillimetresEitherWayRound) {
 // Page trees and boxes made to mislead the walk: what each gives for the first page.
 TEST(DocumentFeatures, PageBoxesAndTreesOfDamagedFiles) {
     const struct {
-        const char* pages; // objects 2 (the tree) and up, written after the catalog
+        std::string pages; // objects 2 (the tree) and up, written after the catalog
         double widthMm, heightMm;
         int rotate;
         std::optional<bool> mixed;
@@ -178,6 +178,15 @@ TEST(DocumentFeatures, PageBoxesAndTreesOfDamagedFiles) {
         {"<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R] /Count 2 /MediaBox [0 0 612 792] >>\n"
          "3 0 obj << /Type /Page >>\n4 0 obj << /Type /Page /UserUnit 2 >>",
          215.9, 279.4, 0, true},
+        // Extents and units beyond a double (numbers of 308 digits): the box, and the unit,
+        // count as none.
+        {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n3 0 obj << /Type /Page /MediaBox [-" +
+             std::string(308, '9') + " 0 " + std::string(308, '9') + " 792] >>",
+         215.9, 279.4, 0, false},
+        {"<< /Type /Pages /Kids [3 0 R] /Count 1 >>\n3 0 obj << /Type /Page /MediaBox [0 0 612 "
+         "792] /UserUnit 1" +
+             std::string(306, '0') + " >>",
+         215.9, 279.4, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pages);
