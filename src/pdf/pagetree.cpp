@@ -19,15 +19,19 @@ int32_t PageCount(ObjectStore& store, const PdfObject& pages, ReadBudget& budget
         return 1;
     if (const PdfObject* count = root.Get("Count")) {
         const PdfObject value = store.Resolve(*count);
-        if (value.IsInteger())
-            return value.integer >= 0 && value.integer <= INT32_MAX ? int32_t(value.integer) : 0;
-        if (value.kind != PdfObject::Kind::Null)
+        if (value.IsInteger() && (value.integer < 0 || value.integer > INT32_MAX))
+            return 0;
+        // Each page is an object of its own: a count beyond the objects a file may list is
+        // damaged, and the leaves are counted instead.
+        if (value.IsInteger() && value.integer <= ReadBudget::kMaxEntries)
+            return int32_t(value.integer);
+        if (!value.IsInteger() && value.kind != PdfObject::Kind::Null)
             return 0; // a /Count that is no number says the tree is damaged, not how big it is
     }
     root = store.Resolve(pages);
-    // No /Count: the leaves are counted, depth first, each object once. Kids are references
-    // (kept as their numbers, as a tree may have millions) or, in damaged files, the nodes
-    // themselves.
+    // No /Count, or one beyond any file: the leaves are counted, depth first, each object once.
+    // Kids are references (kept as their numbers, as a tree may have millions) or, in damaged
+    // files, the nodes themselves.
     std::unordered_set<int64_t> seen;
     std::vector<int64_t> todo;
     std::vector<PdfObject> inlineNodes;

@@ -695,11 +695,12 @@ const HostileCase kCases[] = {
          return Plain("/Size 4 /Root 1 0 R /Info 2 0 R", "2147483648").WriteTo(d.File("a.pdf"));
      },
      "record", [](const Result& r) { EXPECT_EQ(r.pages, 0); }},
+    // More pages than a file may list objects: the tree's leaves (none) are counted instead.
     {"CountLargestInt32",
      [](const TempDir& d) {
          return Plain("/Size 4 /Root 1 0 R /Info 2 0 R", "2147483647").WriteTo(d.File("a.pdf"));
      },
-     "record", [](const Result& r) { EXPECT_EQ(r.pages, 2147483647); }},
+     "record", [](const Result& r) { EXPECT_EQ(r.pages, 0); }},
     {"CatalogRepeatingPagesOnEveryLine",
      [](const TempDir& d) {
          // Each line names the page tree again, and the tree's object never ends.

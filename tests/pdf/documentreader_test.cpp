@@ -182,6 +182,10 @@ TEST(ReadPdfInfo, PageCountFromTheCatalog) {
         {"<< /Type /Catalog >>", "<< /Type /Pages /Count 5 >>", 0},
         {"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Count x >>", 0},
         {"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Count 2147483648 >>", 0},
+        // A count beyond the objects a file may list: the leaves are counted.
+        {"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Count 2097152 /Kids [4 0 R] >>",
+         2097152},
+        {"<< /Type /Catalog /Pages 3 0 R >>", "<< /Type /Pages /Count 2097153 /Kids [3 0 R] >>", 0},
     };
     for (const auto& c : cases) {
         TempDir dir;
