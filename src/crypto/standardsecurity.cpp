@@ -168,7 +168,8 @@ bool IsSupported(const EncryptionParams& params) {
 int FileKeyBytes(const EncryptionParams& params) {
     if (IsAes256(params))
         return 32;
-    if (StringMethod(params) == CryptMethod::AESV2)
+    // The strings' method, or the streams' when the strings are left as they are.
+    if (StringMethod(params) == CryptMethod::AESV2 || StreamMethod(params) == CryptMethod::AESV2)
         return 16;
     if (IsRevision2(params))
         return 5;

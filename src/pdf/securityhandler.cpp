@@ -65,6 +65,12 @@ EncryptionParams ReadParams(const PdfObject& dictionary, const ResolveValue& res
     if (const PdfObject v = e.Value("EncryptMetadata"); v.kind == PdfObject::Kind::Boolean)
         p.EncryptMetadata = v.integer != 0;
     std::optional<int64_t> filterLength;
+    // The strings' filter gives the length; with the strings left as they are, the streams';
+    // without either, the standard filter's name.
+    const auto named = [](const std::string& name) { return !name.empty() && name != "Identity"; };
+    const std::string lengthFilter = named(p.StrF)   ? p.StrF
+                                     : named(p.StmF) ? p.StmF
+                                                     : std::string("StdCF");
     if (const PdfObject filters = e.Value("CF"); filters.IsDictionary()) {
         for (const PdfEntry& entry : filters.entries) {
             const PdfObject filter =
@@ -73,8 +79,7 @@ EncryptionParams ReadParams(const PdfObject& dictionary, const ResolveValue& res
                 continue;
             const EntryReader cf(filter, resolve);
             p.CryptFilters[entry.key] = cf.Name("CFM");
-            // The strings' filter gives the length; without one, the standard filter's name.
-            if (entry.key == (p.StrF.empty() ? "StdCF" : p.StrF))
+            if (entry.key == lengthFilter)
                 filterLength = cf.Integer("Length");
         }
     }

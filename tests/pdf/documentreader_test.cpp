@@ -419,6 +419,11 @@ TEST(ReadPdfInfo, EncryptionDictionaryForms) {
         {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> /O <" +
              Hex(O) + "> /U <" + Hex(U) + "> /P -4 >>",
          4, 4, -4, 128, true, true, true, true, -1},
+        // Strings left as they are: the streams' filter gives the method and the length.
+        {"<< /Filter /Standard /V 4 /R 4 /CF << /StdCF << /CFM /AESV2 /Length 16 >> >> "
+         "/StrF /Identity /StmF /StdCF /O <" +
+             Hex(O) + "> /U <" + Hex(U) + "> /P -4 >>",
+         4, 4, -4, 128, true, true, true, true, -1},
         // A malformed /Length is ignored; revision 2 keys are 40 bits anyway.
         {"<< /Filter /Standard /V 1 /R 2 /Length x /O <" + Hex(O) + "> /U <" + Hex(U) +
              "> /P -4 >>",
