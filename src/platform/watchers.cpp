@@ -49,8 +49,10 @@ QSet<QString> NameSet(const std::vector<std::string>& names) {
 // not another file under its number. The kernel gives the same watch for the same folder, so
 // the watches are counted and given up when no folder holds them any more.
 struct FolderChangesDispatch {
-    static constexpr uint32_t kEvents =
-        IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_ONLYDIR;
+    // A file written in place is told once it is closed, not at each write.
+    static constexpr uint32_t kEvents = IN_ATTRIB | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO |
+                                        IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF |
+                                        IN_ONLYDIR;
 
     const int fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     QSocketNotifier* notifier = nullptr;
@@ -99,6 +101,12 @@ struct FolderChangesDispatch {
                     touched.insert(event->wd);
                 if (event->mask & IN_IGNORED)
                     gone.insert(event->wd);
+                // A folder moved elsewhere is no longer the one its path names: its watch is
+                // given up as for one removed, and the path watched anew if it is wanted.
+                if ((event->mask & IN_MOVE_SELF) && !gone.contains(event->wd)) {
+                    gone.insert(event->wd);
+                    ::inotify_rm_watch(fd, event->wd);
+                }
                 at += ssize_t(sizeof(inotify_event) + event->len);
             }
         }
@@ -240,8 +248,7 @@ void MountWatcher::rescan() {
     }
 }
 
-FolderWatcher::FolderWatcher(QObject* parent)
-    : QObject(parent), changes_(new FolderChanges(this)) {
+FolderWatcher::FolderWatcher(QObject* parent) : QObject(parent), changes_(new FolderChanges(this)) {
     connect(changes_, &FolderChanges::changed, this, &FolderWatcher::rescan);
 }
 

@@ -10,10 +10,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +126,49 @@ ScopedHook<VolumeSource> ShareAt(const QString& root) {
 // On a share even the kernel's watch looks the folder up on the server: it is asked without
 // waiting (a server that never answers would hold the window), and the folder is watched from
 // the moment the server answers.
+// A change is told for the folder watched; one that takes the folder from its path (removed,
+// moved away) also ends its watch, so that the path can be watched anew.
+TEST(FolderChanges, TellsFilesWrittenInPlaceAndTheFolderGone) {
+    const struct {
+        const char* what;
+        std::function<void(const QString& root)> change;
+        bool watchEnds;
+    } cases[] = {
+        {"a file written in place",
+         [](const QString& root) {
+             QFile file(root + "/watched/a.pdf");
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write("%PDF-1.7 rewritten\n");
+         },
+         false},
+        {"the folder moved away",
+         [](const QString& root) { ASSERT_TRUE(QDir(root).rename("watched", "elsewhere")); }, true},
+        {"the folder removed",
+         [](const QString& root) { ASSERT_TRUE(QDir(root + "/watched").removeRecursively()); },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        const QString watched = dir.path() + "/watched";
+        ASSERT_TRUE(QDir(dir.path()).mkdir("watched"));
+        QFile file(watched + "/a.pdf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("%PDF-1.7\n");
+        file.close();
+        FolderChanges changes;
+        std::vector<Event> events;
+        QObject::connect(&changes, &FolderChanges::changed,
+                         [&](const QString& folder) { events.emplace_back(0, folder); });
+        ASSERT_TRUE(changes.watch(watched));
+        c.change(dir.path());
+        WaitFor(events, 1);
+        ASSERT_FALSE(events.empty());
+        EXPECT_EQ(events[0], Event(0, watched));
+        EXPECT_EQ(changes.folders().isEmpty(), c.watchEnds);
+    }
+}
+
 TEST(FolderChanges, AFolderOnAShareIsWatchedOnceItAnswersWithoutWaitingForIt) {
     QTemporaryDir dir;
     const QString root = dir.path();
