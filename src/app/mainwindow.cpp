@@ -628,6 +628,10 @@ void MainWindow::showCounts() {
                        .arg(grouped(totals.files), grouped(totals.pages), grouped(totals.bytes));
     if (const size_t failed = model_->failures().size(); failed > 0)
         text += QStringLiteral("　読めないファイル %1").arg(grouped(int64_t(failed)));
+    // Over the rows a cell's own tip hides the list's: why the rows are no longer followed is
+    // told here too.
+    if (!rereadError_.isEmpty())
+        text += QStringLiteral("　") + rereadError_;
     statusLine_->setText(text);
 }
 
@@ -667,12 +671,16 @@ void MainWindow::listingFinished(bool quiet, FolderLoader::Outcome outcome) {
     if (outcome == FolderLoader::Outcome::Failed) {
         // A folder read again that can no longer be read: the list stays as it was, and
         // says why.
-        if (quiet)
-            fileList_->setToolTip(platform::PlainToolTip(loader_->error()));
-        else
+        if (quiet) {
+            rereadError_ = loader_->error();
+            fileList_->setToolTip(platform::PlainToolTip(rereadError_));
+            showCounts();
+        } else {
             showOneBox(loader_->error());
+        }
         return;
     }
+    rereadError_.clear();
     fileList_->setToolTip(QString());
     showCounts();
     if (quiet)

@@ -163,6 +163,7 @@ private:
     DetailsPane* detailsPane_ = nullptr;
     int paneGrewBy_ = 0; // how much wider the window became for the pane
     QLabel* statusLine_ = nullptr;
+    QString rereadError_; // why the listed folder could not be read again, until it can
 
     FolderListModel* model_ = nullptr;
     RowFilterModel* shown_ = nullptr; // the rows the search finds: what the list shows

@@ -231,6 +231,8 @@ TEST_F(RescanTest, ChangesOfTheListedFolderAreReadQuietly) {
     EXPECT_EQ(Rows().size(), rows);
     EXPECT_EQ(size_t(RowCount()), rows);
     EXPECT_FALSE(list->toolTip().isEmpty());
+    const QString status = form->findChild<QLabel*>("statusLine")->text();
+    EXPECT_TRUE(status.contains(At("work"))) << status.toStdString();
     EXPECT_EQ(BoxesWithIcon(QMessageBox::Critical).size(), 1u);
 }
 
