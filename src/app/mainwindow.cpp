@@ -413,9 +413,10 @@ void MainWindow::connectControls() {
 }
 
 void MainWindow::orderTabs() {
-    QWidget* order[] = {fileList_,   nameField_,      lenientCheck_, passwordField_, refreshButton_,
-                        openButton_, saveListButton_, upButton_,     typeFilter_,    detailsButton_,
-                        helpButton_, exitButton_,     folderChooser_, searchField_};
+    QWidget* order[] = {fileList_,      nameField_,     lenientCheck_,   passwordField_,
+                        refreshButton_, openButton_,    saveListButton_, upButton_,
+                        typeFilter_,    detailsButton_, helpButton_,     exitButton_,
+                        folderChooser_, searchField_};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }

@@ -330,7 +330,12 @@ void MainWindow::showRowMenu(const QPoint& at) {
     add("copyRows", QStringLiteral("行をコピー"), selected, [this] {
         copySelectedRows();
     })->setShortcut(QKeySequence::Copy);
-    add("copyCell", QStringLiteral("セルをコピー"), onRow, [this, cell] { copyCell(cell); });
+    // The folder may be read again while the menu shows: the cell follows its row.
+    add("copyCell", QStringLiteral("セルをコピー"), onRow,
+        [this, cell = QPersistentModelIndex(cell)] {
+            if (cell.isValid())
+                copyCell(cell);
+        });
     menu.exec(fileList_->viewport()->mapToGlobal(at));
 }
 

@@ -40,7 +40,9 @@ protected:
 
     // Opens the rows' context menu on the row of caption (column column) and triggers the
     // action of that name; false when the menu or the action was not there.
-    bool FromRowMenu(const std::string& caption, const char* action, int column = 0) {
+    // whileOpen runs while the menu shows, before the action is chosen.
+    bool FromRowMenu(const std::string& caption, const char* action, int column = 0,
+                     const std::function<void()>& whileOpen = {}) {
         const QModelIndex item = Item(caption);
         if (!item.isValid())
             return false;
@@ -52,6 +54,8 @@ protected:
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             QAction* chosen = menu ? menu->findChild<QAction*>(action) : nullptr;
             found = chosen && chosen->isEnabled();
+            if (whileOpen)
+                whileOpen();
             if (menu)
                 menu->close();
             if (found)
@@ -165,6 +169,12 @@ TEST_F(FindTest, CtrlCAndTheMenuCopyWhatTheListShows) {
     EXPECT_EQ(Clipboard(), otherFirst ? At("work/other.pdf") + "\n" + At("work/report-a.pdf")
                                       : At("work/report-a.pdf") + "\n" + At("work/other.pdf"));
     ASSERT_TRUE(FromRowMenu("other.pdf", "copyCell", 1));
+    EXPECT_EQ(Clipboard(), "Plain");
+    // A file read in above the row while the menu shows: the cell is still the one clicked.
+    ASSERT_TRUE(FromRowMenu("other.pdf", "copyCell", 1, [&] {
+        Fixture("work/0first.pdf", "crypt/empty40.pdf");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Item("0first.pdf").isValid(); }, 5000));
+    }));
     EXPECT_EQ(Clipboard(), "Plain");
     // A row outside the selection is selected by the menu, alone.
     ASSERT_TRUE(FromRowMenu("ｱﾆﾒ.pdf", "copyCell", 13));
